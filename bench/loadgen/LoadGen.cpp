@@ -699,6 +699,15 @@ int LoadGen::run()
     }
     if (!joined) {
         report();
+        if (!m_o.storm) {
+            const double rss = m_rssIdle >= 0 && m_rssJoined >= 0 ? double(m_rssJoined - m_rssIdle) / m_o.clients : -1.0;
+            std::printf("RESULT label=%s kind=joinfail mode=%s clients=%d complete=%d join_timeout_s=%g "
+                        "join_glued=%llu join_split=%llu rss_per_client_kib=%.2f\n",
+                        m_o.label.empty() ? "-" : m_o.label.c_str(), m_o.framed ? "framed" : "plain",
+                        m_o.clients, m_completed, m_o.joinTimeout,
+                        static_cast<unsigned long long>(m_joinStats.gluedReads),
+                        static_cast<unsigned long long>(m_joinStats.splitMessages), rss);
+        }
         std::fprintf(stderr, "loadgen: not every client completed its join within %.0f s\n", m_o.joinTimeout);
         return 1;
     }

@@ -5,10 +5,12 @@ Speaks just enough of the wire: Caps framing, Join (UserList..., Welcome,
 Msgday to the joiner, Joined to the rest) and Message (to everyone). Plain
 output leaves --gap-us between messages to one connection; --gap-us 0 writes
 them back to back, which makes glued arrivals likely (a check that the
-generator sees them); --split-every N cuts messages in two. Listens on 127.0.0.1 only and prints its port.
+generator sees them); --split-every N cuts messages in two. Listens on 127.0.0.1 only and prints its port; takes the server's
+options, so bench/run_load.sh can drive it (TALVORA_LOAD_SERVER=<this file>).
 """
 import argparse
 import heapq
+import os
 import selectors
 import socket
 import time
@@ -16,7 +18,9 @@ import time
 parser = argparse.ArgumentParser()
 parser.add_argument("--name", default="Bench")
 parser.add_argument("--motd", default="bench motd")
-parser.add_argument("--gap-us", type=int, default=2000)
+parser.add_argument("--headless", action="store_true", help="ignored (the server's switch)")
+parser.add_argument("--port", type=int, default=0)
+parser.add_argument("--gap-us", type=int, default=int(os.environ.get("TALVORA_PLAIN_GAP_US", "2000")))
 parser.add_argument("--split-every", type=int, default=0,
                     help="write every Nth plain message in two pieces (checks split counting)")
 parser.add_argument("--lifetime", type=float, default=600.0, help="exit after this many seconds")
@@ -25,7 +29,7 @@ args = parser.parse_args()
 sel = selectors.DefaultSelector()
 listener = socket.socket()
 listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", 0))
+listener.bind(("127.0.0.1", args.port))
 listener.listen(1024)
 listener.setblocking(False)
 sel.register(listener, selectors.EVENT_READ)

@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# Load benchmark of the headless server. Builds nothing: run scripts/build first.
+#
+#   bench/run_load.sh [options] [SCENARIO...]
+#
+# Each scenario starts a fresh `Server --headless` on a free loopback port,
+# pinned to one core, drives it with talvora-loadgen pinned to another, stops
+# the server, and adds a row to the table printed at the end.
+#
+# Options:
+#   --quick         5 s of load instead of 15 (the figures are noisier)
+#   --duration S    seconds of load per scenario
+#   --gaps "A B C"  plain-mode gaps in microseconds for the gap-* scenarios
+#                   (the server reads TALVORA_PLAIN_GAP_US; default "1000 2000 3000")
+#   --keep          keep the logs (their folder is printed)
+#   --list          list the scenarios
+# Environment: SERVER_CPU (default 0), GEN_CPU (default 1), TALVORA_BUILD_DIR,
+# TALVORA_LOAD_SERVER (another program taking the server's options; for
+# checking the generator with bench/loadgen/mini_relay.py).
+#
+# Scenarios (default: all but the gap sweep; "all" adds it):
+#   framed-200 framed-500 framed-1000 framed-2000    20 lines/s in total, framed
+#   plain-200 plain-500 plain-1000 plain-2000        20 lines/s in total, plain
+#   storm-500 storm-1000                             join storm, framed
+#   burst-framed-100 burst-plain-100                 100 clients, 400 lines/s
+#   gap                                              plain gap sweep: 100 clients at
+#                                                    400 lines/s and 1000 clients at
+#                                                    20 lines/s, for every gap
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BIN="${TALVORA_BUILD_DIR:-build}/bin"
+SERVER="${TALVORA_LOAD_SERVER:-$BIN/Server}"
+GEN="$BIN/talvora-loadgen"
+SERVER_CPU="${SERVER_CPU:-0}"
+GEN_CPU="${GEN_CPU:-1}"
+SERVER_NAME="Bench"
+MOTD="bench motd"
+DURATION=15
+GAPS="1000 2000 3000"
+KEEP=0
+SCENARIOS=()
+
+DEFAULT_SCENARIOS=(framed-200 framed-500 framed-1000 framed-2000
+                   plain-200 plain-500 plain-1000 plain-2000
+                   storm-500 storm-1000 burst-framed-100 burst-plain-100)
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) DURATION=5 ;;
+    --duration) DURATION="$2"; shift ;;
+    --gaps) GAPS="$2"; shift ;;
+    --keep) KEEP=1 ;;
+    --list) printf '%s\n' "${DEFAULT_SCENARIOS[@]}" gap all; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    all) SCENARIOS+=("${DEFAULT_SCENARIOS[@]}" gap) ;;
+    -*) echo "run_load.sh: unknown option $1" >&2; exit 2 ;;
+    *) SCENARIOS+=("$1") ;;
+  esac
+  shift
+done
+[ ${#SCENARIOS[@]} -gt 0 ] || SCENARIOS=("${DEFAULT_SCENARIOS[@]}")
+
+for program in "$SERVER" "$GEN"; do
+  if [ ! -x "$program" ]; then
+    echo "run_load.sh: $program is missing; build first (scripts/build)" >&2
+    exit 1
+  fi
+done
+for tool in taskset python3; do
+  command -v "$tool" >/dev/null || { echo "run_load.sh: $tool is needed" >&2; exit 1; }
+done
+
+# Every connection is a descriptor in both processes.
+hard=$(ulimit -Hn)
+want=8192
+if [ "$hard" != unlimited ] && [ "$hard" -lt "$want" ]; then want="$hard"; fi
+if [ "$(ulimit -n)" != unlimited ] && [ "$(ulimit -n)" -lt "$want" ]; then ulimit -n "$want"; fi
+
+LOGS=$(mktemp -d /tmp/talvora-load.XXXXXX)
+RESULTS="$LOGS/results"
+: >"$RESULTS"
+SERVER_PID=""
+
+cleanup() {
+  stop_server
+  if [ "$KEEP" = 1 ]; then echo "logs kept in $LOGS"; else rm -rf "$LOGS"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+
+# start_server LOG [GAP_US]: starts the server and waits for its listening line.
+start_server() {
+  local log="$1" gap="${2:-}" port
+  port=$(free_port)
+  if [ -n "$gap" ]; then
+    TALVORA_PLAIN_GAP_US="$gap" taskset -c "$SERVER_CPU" \
+      "$SERVER" --headless --name "$SERVER_NAME" --motd "$MOTD" --port "$port" >"$log" 2>&1 &
+  else
+    taskset -c "$SERVER_CPU" \
+      "$SERVER" --headless --name "$SERVER_NAME" --motd "$MOTD" --port "$port" >"$log" 2>&1 &
+  fi
+  SERVER_PID=$!
+  SERVER_PORT="$port"
+  for _ in $(seq 100); do
+    if grep -q "$port" "$log" 2>/dev/null; then return 0; fi
+    if ! kill -0 "$SERVER_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "run_load.sh: the server did not report listening on $port:" >&2
+  cat "$log" >&2
+  stop_server
+  return 1
+}
+
+stop_server() {
+  [ -n "$SERVER_PID" ] || return 0
+  if kill -0 "$SERVER_PID" 2>/dev/null; then
+    kill -TERM "$SERVER_PID" 2>/dev/null || true
+    for _ in $(seq 100); do
+      kill -0 "$SERVER_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$SERVER_PID" 2>/dev/null; then
+      echo "run_load.sh: the server did not stop within 10 s of SIGTERM; killing it" >&2
+      kill -KILL "$SERVER_PID" 2>/dev/null || true
+    fi
+  fi
+  wait "$SERVER_PID" 2>/dev/null || true
+  SERVER_PID=""
+}
+
+# run NAME [--gap US] GENERATOR-ARGS...: one scenario on a fresh server.
+run() {
+  local name="$1"; shift
+  local gap=""
+  if [ "${1:-}" = "--gap" ]; then gap="$2"; shift 2; fi
+  local log="$LOGS/$name.server.log" out="$LOGS/$name.out"
+  echo
+  echo "### $name${gap:+ (TALVORA_PLAIN_GAP_US=$gap)}"
+  start_server "$log" "$gap" || { echo "RESULT label=$name kind=failed" >>"$RESULTS"; return 0; }
+  local cmd=(taskset -c "$GEN_CPU" "$GEN" --port "$SERVER_PORT" --server-pid "$SERVER_PID"
+             --server-name "$SERVER_NAME" --motd "$MOTD" --label "$name" "$@")
+  echo "server: ${gap:+TALVORA_PLAIN_GAP_US=$gap }taskset -c $SERVER_CPU $SERVER --headless --name $SERVER_NAME --motd '$MOTD' --port $SERVER_PORT"
+  echo "generator: $(printf '%q ' "${cmd[@]}")"
+  local status=0
+  timeout 600 "${cmd[@]}" >"$out" 2>&1 || status=$?
+  cat "$out"
+  if grep -q '^RESULT ' "$out"; then
+    grep '^RESULT ' "$out" | sed "s/\$/ status=$status gap=${gap:--}/" >>"$RESULTS"
+  else
+    echo "RESULT label=$name kind=failed status=$status" >>"$RESULTS"
+  fi
+  stop_server
+  # Let the sockets of the last run leave TIME_WAIT pressure and the cores cool.
+  sleep 1
+}
+
+load() { # load NAME MODE CLIENTS RATE [--gap US]
+  local name="$1" mode="$2" clients="$3" rate="$4"; shift 4
+  local extra=()
+  if [ "${1:-}" = "--gap" ]; then extra=(--gap "$2"); fi
+  run "$name" "${extra[@]}" --mode "$mode" --clients "$clients" --rate "$rate" --duration "$DURATION"
+}
+
+for scenario in "${SCENARIOS[@]}"; do
+  case "$scenario" in
+    framed-200|framed-500|framed-1000|framed-2000|plain-200|plain-500|plain-1000|plain-2000)
+      load "$scenario" "${scenario%-*}" "${scenario#*-}" 20 ;;
+    storm-500|storm-1000)
+      run "$scenario" --storm --mode framed --clients "${scenario#storm-}" --join-timeout 60 ;;
+    burst-framed-100) load "$scenario" framed 100 400 ;;
+    burst-plain-100) load "$scenario" plain 100 400 ;;
+    gap)
+      for gap in $GAPS; do
+        load "gap$gap-plain-100x400" plain 100 400 --gap "$gap"
+        load "gap$gap-plain-1000" plain 1000 20 --gap "$gap"
+      done ;;
+    *) echo "run_load.sh: unknown scenario $scenario (see --list)" >&2 ;;
+  esac
+done
+
+# The table, with the goals of each row.
+echo
+echo "## Figures ($DURATION s of load per row; server on CPU $SERVER_CPU, generator on CPU $GEN_CPU)"
+echo
+awk '
+function v(key,   i, kv) { for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == key) return substr($i, length(key) + 2) } return "" }
+function p99goal(label, clients) {
+  if (label ~ /^burst/ || label ~ /x400$/) return 5
+  if (clients + 0 <= 500) return 6
+  if (clients + 0 <= 1000) return 15
+  return 25
+}
+BEGIN {
+  print "| scenario | delivered | glued / split (load) | glued / split (joins) | p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | goals |"
+  print "|---|---|---|---|---|---|---|---|---|"
+  storms = ""
+}
+/^RESULT/ {
+  label = v("label"); kind = v("kind")
+  if (kind == "failed") { printf "| %s | run failed (status %s) | | | | | | | MISS |\n", label, v("status"); next }
+  if (kind == "joinfail") { printf "| %s | joins incomplete: %s of %s after %s s | | %s / %s | | | | %s | MISS: joins |\n", label, v("complete"), v("clients"), v("join_timeout_s"), v("join_glued"), v("join_split"), v("rss_per_client_kib"); next }
+  if (kind == "storm") {
+    goal = (v("clients") + 0 <= 500) ? 2000 : 6000
+    ms = v("storm_ms"); miss = ""
+    if (v("complete") != v("clients") || ms < 0 || ms + 0 > goal) miss = miss " time"
+    if (v("welcome_errors") + 0 > 0) miss = miss " welcome-order"
+    if (v("rss_per_client_kib") + 0 > 12) miss = miss " rss"
+    storms = storms sprintf("| %s | %s/%s | %s ms (goal %d ms) | %s ms | %s / %s | %s | %s | %s |\n", label, v("complete"), v("clients"), ms, goal, v("storm_p50_ms"), v("join_glued"), v("join_split"), v("caps_late"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss)
+    next
+  }
+  goal = p99goal(label, v("clients")); miss = ""
+  if (v("delivery_pct") + 0 < 100) miss = miss " delivery"
+  if (v("mode") == "framed" && (v("glued") + v("split") + v("join_glued") + v("join_split") > 0)) miss = miss " glued/split"
+  if (v("p99_ms") + 0 > goal) miss = miss " p99"
+  if (v("cpu_us_per_msg") + 0 > 10) miss = miss " cpu"
+  if (v("rss_per_client_kib") + 0 > 12) miss = miss " rss"
+  if (v("status") != "0") miss = miss " exit-status"
+  gl = (v("mode") == "plain" && miss == "" && (v("glued") + v("split") > 0)) ? " (plain: glued/split)" : ""
+  printf "| %s | %s %% | %s / %s | %s / %s | %s | %s (%d) | %s | %s | %s%s |\n", label, v("delivery_pct"), v("glued"), v("split"), v("join_glued"), v("join_split"), v("p50_ms"), v("p99_ms"), goal, v("cpu_us_per_msg"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss, gl
+}
+END {
+  if (storms != "") {
+    print ""
+    print "| join storm | complete | all complete after | p50 | glued / split | framing answer > 300 ms | RSS KiB/client | goals |"
+    print "|---|---|---|---|---|---|---|---|"
+    printf "%s", storms
+  }
+}' "$RESULTS"

@@ -229,9 +229,13 @@ void ChatSocket::switchToFramed()
 
 bool ChatSocket::send(const QString &message)
 {
+    return sendEncoded(Framing::encode(message));
+}
+
+bool ChatSocket::sendEncoded(const QByteArray &bytes)
+{
     if (m_closing || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    const QByteArray bytes = Framing::encode(message);
     if (m_awaitingFramingAnswer)
         m_sentPlainDuringWait = true;
     if (m_framed) {

@@ -46,6 +46,8 @@ public:
 
     // Queues one message. False when the socket is not connected.
     bool send(const QString &message);
+    // The same for a message already in wire text (one encoding for many receivers).
+    bool sendEncoded(const QByteArray &message);
 
     // Closes after the unsent messages went out (aborted if that stalls).
     void close();

@@ -147,6 +147,7 @@ run() {
              --server-name "$SERVER_NAME" --motd "$MOTD" --label "$name" "$@")
   echo "server: ${gap:+TALVORA_PLAIN_GAP_US=$gap }taskset -c $SERVER_CPU $SERVER --headless --name $SERVER_NAME --motd '$MOTD' --port $SERVER_PORT"
   echo "generator: $(printf '%q ' "${cmd[@]}")"
+  echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
   local status=0
   timeout 600 "${cmd[@]}" >"$out" 2>&1 || status=$?
   cat "$out"
@@ -197,7 +198,7 @@ function p99goal(label, clients) {
   return 25
 }
 BEGIN {
-  print "| scenario | delivered | glued / split (load) | glued / split (joins) | p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | goals |"
+  print "| scenario | delivered | glued / split (load) | glued / split (joins) [plain before framing answer] | p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | goals |"
   print "|---|---|---|---|---|---|---|---|---|"
   storms = ""
 }
@@ -210,8 +211,9 @@ BEGIN {
     ms = v("storm_ms"); miss = ""
     if (v("complete") != v("clients") || ms < 0 || ms + 0 > goal) miss = miss " time"
     if (v("welcome_errors") + 0 > 0) miss = miss " welcome-order"
+    if (v("join_glued") + v("join_split") > 0) miss = miss " glued/split"
     if (v("rss_per_client_kib") + 0 > 12) miss = miss " rss"
-    storms = storms sprintf("| %s | %s/%s | %s ms (goal %d ms) | %s ms | %s / %s | %s | %s | %s |\n", label, v("complete"), v("clients"), ms, goal, v("storm_p50_ms"), v("join_glued"), v("join_split"), v("caps_late"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss)
+    storms = storms sprintf("| %s | %s/%s | %s ms (goal %d ms) | %s ms | %s / %s [%s / %s] | %s | %s | %s |\n", label, v("complete"), v("clients"), ms, goal, v("storm_p50_ms"), v("join_glued"), v("join_split"), v("pre_glued"), v("pre_split"), v("caps_late"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss)
     next
   }
   goal = p99goal(label, v("clients")); miss = ""
@@ -222,12 +224,13 @@ BEGIN {
   if (v("rss_per_client_kib") + 0 > 12) miss = miss " rss"
   if (v("status") != "0") miss = miss " exit-status"
   gl = (v("mode") == "plain" && miss == "" && (v("glued") + v("split") > 0)) ? " (plain: glued/split)" : ""
-  printf "| %s | %s %% | %s / %s | %s / %s | %s | %s (%d) | %s | %s | %s%s |\n", label, v("delivery_pct"), v("glued"), v("split"), v("join_glued"), v("join_split"), v("p50_ms"), v("p99_ms"), goal, v("cpu_us_per_msg"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss, gl
+  pre = v("mode") == "framed" ? sprintf(" [%s / %s]", v("pre_glued"), v("pre_split")) : ""
+  printf "| %s | %s %% | %s / %s | %s / %s%s | %s | %s (%d) | %s | %s | %s%s |\n", label, v("delivery_pct"), v("glued"), v("split"), v("join_glued"), v("join_split"), pre, v("p50_ms"), v("p99_ms"), goal, v("cpu_us_per_msg"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss, gl
 }
 END {
   if (storms != "") {
     print ""
-    print "| join storm | complete | all complete after | p50 | glued / split | framing answer > 300 ms | RSS KiB/client | goals |"
+    print "| join storm | complete | all complete after | p50 | glued / split [plain before framing answer] | framing answer > 300 ms | RSS KiB/client | goals |"
     print "|---|---|---|---|---|---|---|---|"
     printf "%s", storms
   }

@@ -334,9 +334,12 @@ void LoadGen::onReadable(Conn &c)
 // "Caps framing" ends that plain part, and what follows the NUL is framed.
 void LoadGen::capsInput(Conn &c, const char *data, size_t n, int64_t at)
 {
+    PhaseStats *const phase = m_stats;
     const char *nul = static_cast<const char *>(std::memchr(data, '\0', n));
     if (!nul) {
+        m_stats = &m_preFramingStats;
         plainArrival(c, data, n, at);
+        m_stats = phase;
         return;
     }
     size_t plainBytes = size_t(nul - data);
@@ -345,8 +348,11 @@ void LoadGen::capsInput(Conn &c, const char *data, size_t n, int64_t at)
         plainBytes -= answer;
     else
         ++m_stats->unknown;
-    if (plainBytes > 0)
+    if (plainBytes > 0) {
+        m_stats = &m_preFramingStats;
         plainArrival(c, data, plainBytes, at);
+        m_stats = phase;
+    }
     c.capsPending = false;
     c.framed = true;
     c.in.clear();
@@ -756,6 +762,8 @@ void LoadGen::report()
                     static_cast<unsigned long long>(s.nulInPlain));
     };
     printStats("join arrivals", m_joinStats);
+    if (m_o.framed)
+        printStats("plain arrivals before the framing answer", m_preFramingStats);
 
     const int64_t rssWith = std::max(m_rssJoined, m_rssLoaded);
     const double rssPerClient = (m_rssIdle >= 0 && rssWith >= 0)
@@ -773,12 +781,14 @@ void LoadGen::report()
     if (m_o.storm) {
         std::printf("RESULT label=%s kind=storm mode=%s clients=%d complete=%d storm_ms=%.1f storm_p50_ms=%.1f "
                     "welcome_errors=%llu caps_late=%d join_glued=%llu join_split=%llu join_unknown=%llu "
-                    "rss_per_client_kib=%.2f join_cpu_ms=%.0f\n",
+                    "rss_per_client_kib=%.2f join_cpu_ms=%.0f pre_glued=%llu pre_split=%llu\n",
                     m_o.label.empty() ? "-" : m_o.label.c_str(), mode, m_o.clients, m_completed, ms(allDone),
                     ms(p50Done), static_cast<unsigned long long>(m_welcomeErrors), m_capsLate,
                     static_cast<unsigned long long>(m_joinStats.gluedReads),
                     static_cast<unsigned long long>(m_joinStats.splitMessages),
-                    static_cast<unsigned long long>(m_joinStats.unknown), rssPerClient, joinCpuMs);
+                    static_cast<unsigned long long>(m_joinStats.unknown), rssPerClient, joinCpuMs,
+                    static_cast<unsigned long long>(m_preFramingStats.gluedReads),
+                    static_cast<unsigned long long>(m_preFramingStats.splitMessages));
         return;
     }
     if (!m_loading && m_totalLines == 0)
@@ -818,7 +828,8 @@ void LoadGen::report()
     std::printf("RESULT label=%s kind=load mode=%s clients=%d rate=%g duration=%g sent=%llu expected=%llu "
                 "delivered=%llu delivery_pct=%.4f glued=%llu glued_msgs=%llu split=%llu unknown=%llu corrupt=%llu "
                 "dup=%llu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f cpu_us_per_msg=%.2f sched_us_per_msg=%.2f "
-                "rss_per_client_kib=%.2f join_glued=%llu join_split=%llu gen_lag_p99_ms=%.3f join_ms=%.1f\n",
+                "rss_per_client_kib=%.2f join_glued=%llu join_split=%llu gen_lag_p99_ms=%.3f join_ms=%.1f "
+                "pre_glued=%llu pre_split=%llu\n",
                 m_o.label.empty() ? "-" : m_o.label.c_str(), mode, m_o.clients, m_o.rate, m_o.duration,
                 static_cast<unsigned long long>(m_sentLines), static_cast<unsigned long long>(expected),
                 static_cast<unsigned long long>(m_delivered), ratio,
@@ -828,5 +839,7 @@ void LoadGen::report()
                 static_cast<unsigned long long>(m_loadStats.unknown), static_cast<unsigned long long>(m_corrupt),
                 static_cast<unsigned long long>(m_duplicates), ms(p50), ms(p99), ms(maxLat), cpuPerMsg,
                 schedPerMsg, rssPerClient, static_cast<unsigned long long>(m_joinStats.gluedReads),
-                static_cast<unsigned long long>(m_joinStats.splitMessages), ms(lag99), ms(allDone));
+                static_cast<unsigned long long>(m_joinStats.splitMessages), ms(lag99), ms(allDone),
+                static_cast<unsigned long long>(m_preFramingStats.gluedReads),
+                static_cast<unsigned long long>(m_preFramingStats.splitMessages));
 }

@@ -107,6 +107,7 @@ private:
 
     PhaseStats m_joinStats;
     PhaseStats m_loadStats;
+    PhaseStats m_preFramingStats; // plain traffic a framed client gets before the server's answer
     PhaseStats *m_stats = &m_joinStats;
 
     // Joining.

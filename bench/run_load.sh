@@ -9,6 +9,7 @@
 #
 # Options:
 #   --quick         5 s of load instead of 15 (the figures are noisier)
+#   --repeat N      run every scenario N times (the table adds medians)
 #   --duration S    seconds of load per scenario
 #   --gaps "A B C"  plain-mode gaps in microseconds for the gap-* scenarios
 #                   (the server reads TALVORA_PLAIN_GAP_US; default "1000 2000 3000")
@@ -39,6 +40,7 @@ MOTD="bench motd"
 DURATION=15
 GAPS="1000 2000 3000"
 KEEP=0
+REPEAT=1
 SCENARIOS=()
 
 DEFAULT_SCENARIOS=(framed-200 framed-500 framed-1000 framed-2000
@@ -48,11 +50,12 @@ DEFAULT_SCENARIOS=(framed-200 framed-500 framed-1000 framed-2000
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) DURATION=5 ;;
+    --repeat) REPEAT="$2"; shift ;;
     --duration) DURATION="$2"; shift ;;
     --gaps) GAPS="$2"; shift ;;
     --keep) KEEP=1 ;;
     --list) printf '%s\n' "${DEFAULT_SCENARIOS[@]}" gap all; exit 0 ;;
-    -h|--help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     all) SCENARIOS+=("${DEFAULT_SCENARIOS[@]}" gap) ;;
     -*) echo "run_load.sh: unknown option $1" >&2; exit 2 ;;
     *) SCENARIOS+=("$1") ;;
@@ -165,10 +168,13 @@ load() { # load NAME MODE CLIENTS RATE [--gap US]
   local name="$1" mode="$2" clients="$3" rate="$4"; shift 4
   local extra=()
   if [ "${1:-}" = "--gap" ]; then extra=(--gap "$2"); fi
-  run "$name" "${extra[@]}" --mode "$mode" --clients "$clients" --rate "$rate" --duration "$DURATION"
+  # Plain joins of a big room take long: every message waits for its gap.
+  run "$name" "${extra[@]}" --mode "$mode" --clients "$clients" --rate "$rate" --duration "$DURATION" --join-timeout 240
 }
 
+for round in $(seq "$REPEAT"); do
 for scenario in "${SCENARIOS[@]}"; do
+  [ "$REPEAT" = 1 ] || echo "## round $round of $REPEAT"
   case "$scenario" in
     framed-200|framed-500|framed-1000|framed-2000|plain-200|plain-500|plain-1000|plain-2000)
       load "$scenario" "${scenario%-*}" "${scenario#*-}" 20 ;;
@@ -184,54 +190,10 @@ for scenario in "${SCENARIOS[@]}"; do
     *) echo "run_load.sh: unknown scenario $scenario (see --list)" >&2 ;;
   esac
 done
+done
 
-# The table, with the goals of each row.
+# The tables, with the goals.
 echo
-echo "## Figures ($DURATION s of load per row; server on CPU $SERVER_CPU, generator on CPU $GEN_CPU)"
+echo "## Figures ($DURATION s of load per run; server on CPU $SERVER_CPU, generator on CPU $GEN_CPU)"
 echo
-awk '
-function v(key,   i, kv) { for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == key) return substr($i, length(key) + 2) } return "" }
-function p99goal(label, clients) {
-  if (label ~ /^burst/ || label ~ /x400$/) return 5
-  if (clients + 0 <= 500) return 6
-  if (clients + 0 <= 1000) return 15
-  return 25
-}
-BEGIN {
-  print "| scenario | delivered | glued / split (load) | glued / split (joins) [plain before framing answer] | p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | goals |"
-  print "|---|---|---|---|---|---|---|---|---|"
-  storms = ""
-}
-/^RESULT/ {
-  label = v("label"); kind = v("kind")
-  if (kind == "failed") { printf "| %s | run failed (status %s) | | | | | | | MISS |\n", label, v("status"); next }
-  if (kind == "joinfail") { printf "| %s | joins incomplete: %s of %s after %s s | | %s / %s | | | | %s | MISS: joins |\n", label, v("complete"), v("clients"), v("join_timeout_s"), v("join_glued"), v("join_split"), v("rss_per_client_kib"); next }
-  if (kind == "storm") {
-    goal = (v("clients") + 0 <= 500) ? 2000 : 6000
-    ms = v("storm_ms"); miss = ""
-    if (v("complete") != v("clients") || ms < 0 || ms + 0 > goal) miss = miss " time"
-    if (v("welcome_errors") + 0 > 0) miss = miss " welcome-order"
-    if (v("join_glued") + v("join_split") > 0) miss = miss " glued/split"
-    if (v("rss_per_client_kib") + 0 > 12) miss = miss " rss"
-    storms = storms sprintf("| %s | %s/%s | %s ms (goal %d ms) | %s ms | %s / %s [%s / %s] | %s | %s | %s |\n", label, v("complete"), v("clients"), ms, goal, v("storm_p50_ms"), v("join_glued"), v("join_split"), v("pre_glued"), v("pre_split"), v("caps_late"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss)
-    next
-  }
-  goal = p99goal(label, v("clients")); miss = ""
-  if (v("delivery_pct") + 0 < 100) miss = miss " delivery"
-  if (v("mode") == "framed" && (v("glued") + v("split") + v("join_glued") + v("join_split") > 0)) miss = miss " glued/split"
-  if (v("p99_ms") + 0 > goal) miss = miss " p99"
-  if (v("cpu_us_per_msg") + 0 > 10) miss = miss " cpu"
-  if (v("rss_per_client_kib") + 0 > 12) miss = miss " rss"
-  if (v("status") != "0") miss = miss " exit-status"
-  gl = (v("mode") == "plain" && miss == "" && (v("glued") + v("split") > 0)) ? " (plain: glued/split)" : ""
-  pre = v("mode") == "framed" ? sprintf(" [%s / %s]", v("pre_glued"), v("pre_split")) : ""
-  printf "| %s | %s %% | %s / %s | %s / %s%s | %s | %s (%d) | %s | %s | %s%s |\n", label, v("delivery_pct"), v("glued"), v("split"), v("join_glued"), v("join_split"), pre, v("p50_ms"), v("p99_ms"), goal, v("cpu_us_per_msg"), v("rss_per_client_kib"), miss == "" ? "ok" : "MISS:" miss, gl
-}
-END {
-  if (storms != "") {
-    print ""
-    print "| join storm | complete | all complete after | p50 | glued / split [plain before framing answer] | framing answer > 300 ms | RSS KiB/client | goals |"
-    print "|---|---|---|---|---|---|---|---|"
-    printf "%s", storms
-  }
-}' "$RESULTS"
+python3 bench/load_table.py "$RESULTS"

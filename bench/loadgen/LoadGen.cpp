@@ -722,7 +722,10 @@ int LoadGen::run()
         runUntil(now() + int64_t(m_o.settle * double(Sec)), &LoadGen::never);
         if (m_o.serverPid)
             m_rssJoined = ProcStats::rssKib(m_o.serverPid);
+        std::fprintf(stderr, "loadgen: %d clients joined in %.1f s; load starts\n", m_o.clients,
+                     double(m_joinEnd - m_joinStart) / 1e9);
         runLoad();
+        std::fprintf(stderr, "loadgen: load ends\n");
     }
     report();
     return 0;

@@ -314,7 +314,7 @@ void frmOptions::loadControls()
     Tree->setCurrentItem(root->child(0));
     SSTab1->setCurrentIndex(0);
     soundlist->setCurrentItem(soundlist->topLevelItem(0));
-    txtBrowse->setText(o->soundPath(1));
+    showBrowsePath(o->soundPath(1));
 
     // From here on every change goes into the live options at once.
     connect(txtNickname, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -376,7 +376,7 @@ void frmOptions::soundlistClicked()
 {
     const int row = selectedSoundRow();
     if (row > 0)
-        txtBrowse->setText(soundlist->topLevelItem(row - 1)->text(1));
+        showBrowsePath(soundlist->topLevelItem(row - 1)->text(1));
 }
 
 void frmOptions::browseClicked()
@@ -392,7 +392,13 @@ void frmOptions::browseClicked()
         if (m_options)
             m_options->setSoundPath(row, file);
     }
-    txtBrowse->setText(file);
+    showBrowsePath(file);
+}
+
+void frmOptions::showBrowsePath(const QString &path)
+{
+    txtBrowse->setText(path);
+    txtBrowse->setCursorPosition(0); // show where the path starts
 }
 
 void frmOptions::playClicked()

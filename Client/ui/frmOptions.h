@@ -68,6 +68,7 @@ private:
     void soundlistClicked();
     void browseClicked();  // Command1
     void playClicked();    // Command2
+    void showBrowsePath(const QString &path);
     void chkSoundClicked();
     void chkLineClicked();
     void applyClicked();

@@ -178,6 +178,7 @@ private slots:
         QVERIFY(alice->waitFor(QStringLiteral("PMError ")));
         QVERIFY(stranger.settle().isEmpty());
 
+        bob->settle();
         bob->send(QStringLiteral("PMMessage carol:alice|forged"));
         QVERIFY(carol->settle().isEmpty());
         QVERIFY(bob->settle().isEmpty());

@@ -66,6 +66,11 @@ void ServerCore::setOperatorPassword(const QString &password)
     m_passwordSource = [password] { return password; };
 }
 
+void ServerCore::setSlotLimit(int highestIndex)
+{
+    m_slotLimit = qBound(1, highestIndex, Limits::MaxSlotIndex);
+}
+
 // ---- start and stop -------------------------------------------------------
 
 ServerCore::StartResult ServerCore::start()
@@ -174,7 +179,7 @@ void ServerCore::onConnectionRequest(qintptr requestId)
         }
     }
     if (chosen == 0) {
-        if (highestSlotIndex() >= Limits::MaxSlotIndex) {
+        if (highestSlotIndex() >= m_slotLimit) {
             // Every slot index is taken: the request is refused.
             ChatListener::refuse(requestId);
             return;

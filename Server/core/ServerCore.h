@@ -37,6 +37,10 @@ public:
     void setOperatorPasswordSource(std::function<QString()> source);
     void setOperatorPassword(const QString &password);
 
+    // The highest slot index handed out (at most Limits::MaxSlotIndex); a
+    // connection request beyond it is refused.
+    void setSlotLimit(int highestIndex);
+
     // Start and stop listening (the start/stop button).
     StartResult start();
     void stop();
@@ -121,4 +125,5 @@ private:
     QString m_messageOfTheDay;
     QString m_startTime;
     std::function<QString()> m_passwordSource;
+    int m_slotLimit = Limits::MaxSlotIndex;
 };

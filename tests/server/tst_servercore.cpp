@@ -441,6 +441,27 @@ private slots:
         QVERIFY(alice->waitFor(QStringLiteral("Message alice:still here")));
     }
 
+    // With every slot index taken a new connection is closed at once.
+    void fullSlotsRefuse()
+    {
+        core->setSlotLimit(2);
+        auto alice = joined(QStringLiteral("alice"));
+        auto bob = joined(QStringLiteral("bob"));
+        QVERIFY(alice && bob);
+        TestClient third(TestClient::Plain);
+        third.socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(third.waitForClosed());
+        QCOMPARE(core->highestSlotIndex(), 2);
+        alice->send(QStringLiteral("Message alice:still fine"));
+        QVERIFY(bob->waitFor(QStringLiteral("Message alice:still fine")));
+        // A freed slot takes the next one.
+        bob->send(QStringLiteral("Leave bob"));
+        QVERIFY(bob->waitForClosed());
+        QTRY_COMPARE(core->slotState(2), 0);
+        auto carol = joined(QStringLiteral("carol"));
+        QVERIFY(carol);
+    }
+
     void framedInput()
     {
         auto alice = joined(QStringLiteral("alice"));

@@ -266,8 +266,8 @@ void ServerCore::releaseName(SlotIndex i)
     sendToOthers(i, Wire::leftMessage(name));
     m_userList.removeAll(name);
     emit userListChanged(m_userList);
-    if (CheckUnKick(name))
-        m_unkickable.removeAll(name);
+    if (CheckUnKick(name) && m_unkickable.removeAll(name) > 0)
+        emit unkickableListChanged(m_unkickable);
     SlotNames[i].clear();
     setUserCount(m_userCount - 1);
 }
@@ -395,6 +395,7 @@ void ServerCore::Prompt(const QString &payload, SlotIndex s)
         replyAsServer(s, GetIP(argument));
     } else if (command == QLatin1String("MakemeUnKickable")) {
         m_unkickable.append(argument);
+        emit unkickableListChanged(m_unkickable);
         replyAsServer(s, QStringLiteral("You are unkickable"));
     } else if (command == QLatin1String("Help")) {
         replyAsServer(s, helpText());
@@ -419,8 +420,8 @@ void ServerCore::KickUser(const QString &name, const QString &kicker, bool fromS
         sendToOthers(slot, Wire::kickedMessage(name));
         m_userList.removeAll(name);
         emit userListChanged(m_userList);
-        if (CheckUnKick(name))
-            m_unkickable.removeAll(name);
+        if (CheckUnKick(name) && m_unkickable.removeAll(name) > 0)
+            emit unkickableListChanged(m_unkickable);
         SlotNames[slot].clear();
         setUserCount(m_userCount - 1);
     }

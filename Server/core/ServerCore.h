@@ -88,6 +88,8 @@ signals:
     void userCountChanged(int count);
     void statusChanged(const QString &status);
     void runningChanged(bool listening);
+    // The hidden list of names that a kick asked for by a client cannot remove.
+    void unkickableListChanged(const QStringList &names);
     // A listen failed; the message names the port and the reason.
     void listenFailed(const QString &message);
 

@@ -2,7 +2,10 @@
 #include "Transcript.h"
 #include "TranscriptView.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -164,6 +167,33 @@ private slots:
         QVERIFY(doc->rootFrame()->childFrames().isEmpty());
     }
 
+    void picturesFromAnOddlyNamedFolder()
+    {
+        // A program folder whose name holds an apostrophe, an ampersand and a
+        // blank still finds its pictures.
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/o'neil & co";
+        QVERIFY(QDir().mkpath(folder + "/smile"));
+        QVERIFY(QFile::copy(m_folder + "/smile/smile.gif", folder + "/smile/smile.gif"));
+        setProgramFolder(folder);
+        m_transcript->AddChat("bob", "odd :)");
+        m_view->paintPendingLines();
+
+        QTextDocument *doc = m_view->document();
+        QString name;
+        const QTextBlock line = blockContaining(doc, "odd");
+        for (auto it = line.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                name = it.fragment().charFormat().toImageFormat().name();
+        QCOMPARE(name, folder + "/smile/smile.gif");
+        const QVariant picture = doc->resource(QTextDocument::ImageResource, QUrl(name));
+        QVERIFY(picture.isValid());
+        QImage image = picture.value<QImage>();
+        if (image.isNull())
+            image.loadFromData(picture.toByteArray());
+        QCOMPARE(image.size(), QSize(20, 20));
+    }
+
     void clickingALinkKeepsTheTranscript()
     {
         m_transcript->AddChat("bob", "see [URL]http://example.org/page[/URL]the example page[URL/] :)");
@@ -235,9 +265,11 @@ private slots:
         m_view->paintPendingLines();
         QCOMPARE(m_view->document()->toPlainText().trimmed(), QString("Welcome to Talvora alice"));
         QVERIFY(m_view->document()->blockCount() <= 3);
-        // The styles still apply after the reset.
+        // The styles still apply after the reset, and nothing else changed.
         m_transcript->AddChatPM("eve", "green again");
         QCOMPARE(formatAt(m_view->document(), "green again").foreground().color(), QColor(0, 128, 0));
+        QVERIFY(!m_view->document()->isUndoRedoEnabled());
+        QVERIFY(!m_view->openLinks());
     }
 
     void staysAtTheEnd()

@@ -3,26 +3,12 @@
 #include <QPointer>
 
 #include "Settings.h"
+#include "SoundTable.h"
 #include "modMain.h"
 
 namespace {
 
 const QString SoundsSection = QStringLiteral("Sounds");
-
-struct SoundRowInfo
-{
-    const char *text;
-    const char *key;
-    const char *defaultFile;
-};
-
-const SoundRowInfo SoundRows[LiveOptions::SoundRowCount] = {
-    {"Message", "Message", "message.wav"},
-    {"Private message", "PM_message", "pmprivate.wav"},
-    {"System message", "System", "system.wav"},
-    {"User join", "Login", "message.wav"},
-    {"User left", "Logout", "message.wav"},
-};
 
 bool validRow(int row)
 {
@@ -65,19 +51,17 @@ const QStringList &LiveOptions::skinNames()
 
 QString LiveOptions::soundRowText(int row)
 {
-    return validRow(row) ? QString::fromLatin1(SoundRows[row - 1].text) : QString();
+    return validRow(row) ? SoundEntryCaption(SoundEntry(row)) : QString();
 }
 
 QString LiveOptions::soundRowKey(int row)
 {
-    return validRow(row) ? QString::fromLatin1(SoundRows[row - 1].key) : QString();
+    return validRow(row) ? SoundEntryKey(SoundEntry(row)) : QString();
 }
 
 QString LiveOptions::defaultSoundPath(int row)
 {
-    if (!validRow(row))
-        return QString();
-    return ProgramFolder() + QStringLiteral("/sound/") + QString::fromLatin1(SoundRows[row - 1].defaultFile);
+    return validRow(row) ? DefaultSoundPath(SoundEntry(row)) : QString();
 }
 
 LiveOptions *LiveOptions::current()

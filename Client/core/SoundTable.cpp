@@ -40,9 +40,3 @@ QString DefaultSoundPath(SoundEntry entry)
     }
     return ProgramFolder() + QStringLiteral("/sound/message.wav");
 }
-
-QString SoundPathFromSettings(SoundEntry entry)
-{
-    const QString stored = ReadProfileValue(QStringLiteral("Sounds"), SoundEntryKey(entry), SettingsPath());
-    return stored.isEmpty() ? DefaultSoundPath(entry) : stored;
-}

@@ -24,8 +24,3 @@ QString SoundEntryKey(SoundEntry entry);
 // The sound a row falls back to when its stored path is empty: the program
 // folder + "/sound/message.wav", "/sound/pmprivate.wav" or "/sound/system.wav".
 QString DefaultSoundPath(SoundEntry entry);
-
-// The row's path as the settings file holds it, the default when empty.
-// (Windows that show the sound list keep their own live copy; this is what
-// such a window starts from.)
-QString SoundPathFromSettings(SoundEntry entry);

@@ -1,5 +1,6 @@
 #include "Transcript.h"
 
+#include "LiveOptions.h"
 #include "SoundPlayer.h"
 #include "TranscriptHtml.h"
 #include "TranscriptSink.h"
@@ -69,5 +70,5 @@ void Transcript::PlayEventSound(SoundEntry entry)
 {
     if (!SoundsOn || !m_player)
         return;
-    m_player->play(m_soundPath ? m_soundPath(entry) : SoundPathFromSettings(entry));
+    m_player->play(m_soundPath ? m_soundPath(entry) : LiveOptions::current()->soundPath(int(entry)));
 }

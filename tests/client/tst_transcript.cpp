@@ -1,4 +1,5 @@
 #include "EffectSoundPlayer.h"
+#include "LiveOptions.h"
 #include "Settings.h"
 #include "SoundPlayer.h"
 #include "SoundTable.h"
@@ -281,25 +282,25 @@ private slots:
         QCOMPARE(asked.size(), 3);
     }
 
-    void soundPathsFromSettings()
+    void soundPathsFromLiveOptions()
     {
         const QString f = m_dir.path();
-        QCOMPARE(SoundPathFromSettings(SoundEntry::Message), f + "/sound/message.wav");
-        QCOMPARE(SoundPathFromSettings(SoundEntry::PrivateMessage), f + "/sound/pmprivate.wav");
-        QCOMPARE(SoundPathFromSettings(SoundEntry::SystemMessage), f + "/sound/system.wav");
-        QCOMPARE(SoundPathFromSettings(SoundEntry::UserJoin), f + "/sound/message.wav");
-        QCOMPARE(SoundPathFromSettings(SoundEntry::UserLeft), f + "/sound/message.wav");
-        WriteProfileValue("Sounds", "Login", "/home/me/join sound.wav");
-        WriteProfileValue("Sounds", "Logout", "no such file");
-        QCOMPARE(SoundPathFromSettings(SoundEntry::UserJoin), QString("/home/me/join sound.wav"));
-        QCOMPARE(SoundPathFromSettings(SoundEntry::UserLeft), QString("no such file"));
+        QCOMPARE(DefaultSoundPath(SoundEntry::Message), f + "/sound/message.wav");
+        QCOMPARE(DefaultSoundPath(SoundEntry::PrivateMessage), f + "/sound/pmprivate.wav");
+        QCOMPARE(DefaultSoundPath(SoundEntry::SystemMessage), f + "/sound/system.wav");
+        QCOMPARE(DefaultSoundPath(SoundEntry::UserJoin), f + "/sound/message.wav");
+        QCOMPARE(DefaultSoundPath(SoundEntry::UserLeft), f + "/sound/message.wav");
 
-        // The transcript's default: the settings file, read at each sound.
+        // The transcript's default: the live options, made from the file on
+        // first use and changed in place by the options window.
+        LiveOptions::discard();
+        WriteProfileValue("Sounds", "Login", "/home/me/join sound.wav");
         SoundsOn = true;
         m_transcript.AddChatPM("a", "b");
-        WriteProfileValue("Sounds", "Login", "");
+        LiveOptions::current()->setSoundPath(int(SoundEntry::UserJoin), "no such file");
         m_transcript.AddText("n");
-        QCOMPARE(m_player.played, (QStringList{"/home/me/join sound.wav", f + "/sound/message.wav"}));
+        QCOMPARE(m_player.played, (QStringList{"/home/me/join sound.wav", "no such file"}));
+        LiveOptions::discard();
     }
 
     void noViewNoPlayer()

@@ -262,8 +262,14 @@ ServerCore::SlotIndex ServerCore::UIndex(const QString &name) const
 // count forget it. The connection itself is left as it is.
 void ServerCore::releaseName(SlotIndex i)
 {
+    sendToOthers(i, Wire::leftMessage(SlotNames[i]));
+    forgetName(i);
+}
+
+// The registry forgets the name held by slot i (after a leave or a kick).
+void ServerCore::forgetName(SlotIndex i)
+{
     const QString name = SlotNames[i];
-    sendToOthers(i, Wire::leftMessage(name));
     m_userList.removeAll(name);
     emit userListChanged(m_userList);
     if (CheckUnKick(name) && m_unkickable.removeAll(name) > 0)
@@ -418,12 +424,7 @@ void ServerCore::KickUser(const QString &name, const QString &kicker, bool fromS
         m_slotStates[slot] = SlotState();
         wskServer[slot]->close();
         sendToOthers(slot, Wire::kickedMessage(name));
-        m_userList.removeAll(name);
-        emit userListChanged(m_userList);
-        if (CheckUnKick(name) && m_unkickable.removeAll(name) > 0)
-            emit unkickableListChanged(m_unkickable);
-        SlotNames[slot].clear();
-        setUserCount(m_userCount - 1);
+        forgetName(slot);
     }
 }
 

@@ -109,6 +109,7 @@ private:
     void replyAsServer(SlotIndex k, const QString &text);
     void handleJoin(const QString &name, SlotIndex i);
     void releaseName(SlotIndex i);
+    void forgetName(SlotIndex i);
     void handlePrivate(const QString &payload, SlotIndex i);
     bool handleLogin(const QString &payload, SlotIndex s);
     void setUserCount(int count);

@@ -346,12 +346,15 @@ void ServerCore::handleJoin(const QString &name, SlotIndex i)
     emit userListChanged(m_userList);
     SlotNames[i] = name;
 
+    QList<QByteArray> welcome;
+    welcome.reserve(m_userList.size() + 2);
     for (const QString &entry : qAsConst(m_userList)) {
         if (!entry.isEmpty())
-            sendTo(i, Wire::userListMessage(entry));
+            welcome.append(Framing::encode(Wire::userListMessage(entry)));
     }
-    sendTo(i, Wire::welcomeMessage(m_serverName));
-    sendTo(i, Wire::msgdayMessage(m_messageOfTheDay));
+    welcome.append(Framing::encode(Wire::welcomeMessage(m_serverName)));
+    welcome.append(Framing::encode(Wire::msgdayMessage(m_messageOfTheDay)));
+    wskServer[i]->sendEncoded(welcome);
     sendToOthers(i, Wire::joinedMessage(name));
 }
 

@@ -28,6 +28,8 @@ function(talvora_tests dir)
       endif()
     endforeach()
     target_link_libraries(${_name} PRIVATE ${_libs} Qt6::Test)
+    target_compile_definitions(${_name} PRIVATE
+      TALVORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TALVORA_BIN_DIR="${TALVORA_BIN_DIR}")
     add_test(NAME ${_name} COMMAND ${_name})
     set_tests_properties(${_name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -232,6 +233,35 @@ bool ChatSocket::send(const QString &message)
     return sendEncoded(Framing::encode(message));
 }
 
+bool ChatSocket::sendEncoded(const QList<QByteArray> &messages)
+{
+    if (m_closing || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    if (!m_framed) {
+        for (const QByteArray &message : messages)
+            sendEncoded(message);
+        return true;
+    }
+    // Framed messages need no gap: one write carries them all.
+    QByteArray batch;
+    qsizetype size = 0;
+    for (const QByteArray &message : messages)
+        size += message.size() + 1;
+    batch.reserve(size);
+    for (const QByteArray &message : messages) {
+        batch.append(message);
+        batch.append(Framing::Terminator);
+    }
+    if (m_queue.isEmpty())
+        writeRaw(batch);
+    else {
+        m_queue.append(batch);
+        m_queuedBytes += batch.size();
+    }
+    withinBound();
+    return true;
+}
+
 bool ChatSocket::sendEncoded(const QByteArray &bytes)
 {
     if (m_closing || m_socket->state() != QAbstractSocket::ConnectedState)
@@ -256,9 +286,24 @@ bool ChatSocket::sendEncoded(const QByteArray &bytes)
 
 void ChatSocket::writeRaw(const QByteArray &bytes)
 {
-    m_socket->write(bytes);
-    m_socket->flush();
     m_lastWrite.start();
+    // While Qt holds nothing unsent, the bytes go straight to the kernel: one
+    // system call, no buffering, no write notifier. What the kernel does not
+    // take (a full send buffer) is left to Qt, which keeps the order.
+    qsizetype sent = 0;
+    if (m_socket->bytesToWrite() == 0) {
+        const qintptr fd = m_socket->socketDescriptor();
+        ssize_t n;
+        do {
+            n = ::send(int(fd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n == bytes.size())
+            return;
+        if (n > 0)
+            sent = n;
+    }
+    m_socket->write(bytes.constData() + sent, bytes.size() - sent);
+    m_socket->flush();
 }
 
 void ChatSocket::drainQueue()

@@ -48,6 +48,8 @@ public:
     bool send(const QString &message);
     // The same for a message already in wire text (one encoding for many receivers).
     bool sendEncoded(const QByteArray &message);
+    // Several messages in order; in framed mode they leave in one write.
+    bool sendEncoded(const QList<QByteArray> &messages);
 
     // Closes after the unsent messages went out (aborted if that stalls).
     void close();

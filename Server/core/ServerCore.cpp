@@ -66,6 +66,11 @@ void ServerCore::setOperatorPassword(const QString &password)
     m_passwordSource = [password] { return password; };
 }
 
+void ServerCore::setSlotLimit(int highestIndex)
+{
+    m_slotLimit = qBound(1, highestIndex, Limits::MaxSlotIndex);
+}
+
 // ---- start and stop -------------------------------------------------------
 
 ServerCore::StartResult ServerCore::start()
@@ -174,7 +179,7 @@ void ServerCore::onConnectionRequest(qintptr requestId)
         }
     }
     if (chosen == 0) {
-        if (highestSlotIndex() >= Limits::MaxSlotIndex) {
+        if (highestSlotIndex() >= m_slotLimit) {
             // Every slot index is taken: the request is refused.
             ChatListener::refuse(requestId);
             return;
@@ -257,12 +262,18 @@ ServerCore::SlotIndex ServerCore::UIndex(const QString &name) const
 // count forget it. The connection itself is left as it is.
 void ServerCore::releaseName(SlotIndex i)
 {
+    sendToOthers(i, Wire::leftMessage(SlotNames[i]));
+    forgetName(i);
+}
+
+// The registry forgets the name held by slot i (after a leave or a kick).
+void ServerCore::forgetName(SlotIndex i)
+{
     const QString name = SlotNames[i];
-    sendToOthers(i, Wire::leftMessage(name));
     m_userList.removeAll(name);
     emit userListChanged(m_userList);
-    if (CheckUnKick(name))
-        m_unkickable.removeAll(name);
+    if (CheckUnKick(name) && m_unkickable.removeAll(name) > 0)
+        emit unkickableListChanged(m_unkickable);
     SlotNames[i].clear();
     setUserCount(m_userCount - 1);
 }
@@ -335,12 +346,15 @@ void ServerCore::handleJoin(const QString &name, SlotIndex i)
     emit userListChanged(m_userList);
     SlotNames[i] = name;
 
+    QList<QByteArray> welcome;
+    welcome.reserve(m_userList.size() + 2);
     for (const QString &entry : qAsConst(m_userList)) {
         if (!entry.isEmpty())
-            sendTo(i, Wire::userListMessage(entry));
+            welcome.append(Framing::encode(Wire::userListMessage(entry)));
     }
-    sendTo(i, Wire::welcomeMessage(m_serverName));
-    sendTo(i, Wire::msgdayMessage(m_messageOfTheDay));
+    welcome.append(Framing::encode(Wire::welcomeMessage(m_serverName)));
+    welcome.append(Framing::encode(Wire::msgdayMessage(m_messageOfTheDay)));
+    wskServer[i]->sendEncoded(welcome);
     sendToOthers(i, Wire::joinedMessage(name));
 }
 
@@ -390,6 +404,7 @@ void ServerCore::Prompt(const QString &payload, SlotIndex s)
         replyAsServer(s, GetIP(argument));
     } else if (command == QLatin1String("MakemeUnKickable")) {
         m_unkickable.append(argument);
+        emit unkickableListChanged(m_unkickable);
         replyAsServer(s, QStringLiteral("You are unkickable"));
     } else if (command == QLatin1String("Help")) {
         replyAsServer(s, helpText());
@@ -412,12 +427,7 @@ void ServerCore::KickUser(const QString &name, const QString &kicker, bool fromS
         m_slotStates[slot] = SlotState();
         wskServer[slot]->close();
         sendToOthers(slot, Wire::kickedMessage(name));
-        m_userList.removeAll(name);
-        emit userListChanged(m_userList);
-        if (CheckUnKick(name))
-            m_unkickable.removeAll(name);
-        SlotNames[slot].clear();
-        setUserCount(m_userCount - 1);
+        forgetName(slot);
     }
 }
 

@@ -37,6 +37,10 @@ public:
     void setOperatorPasswordSource(std::function<QString()> source);
     void setOperatorPassword(const QString &password);
 
+    // The highest slot index handed out (at most Limits::MaxSlotIndex); a
+    // connection request beyond it is refused.
+    void setSlotLimit(int highestIndex);
+
     // Start and stop listening (the start/stop button).
     StartResult start();
     void stop();
@@ -84,6 +88,8 @@ signals:
     void userCountChanged(int count);
     void statusChanged(const QString &status);
     void runningChanged(bool listening);
+    // The hidden list of names that a kick asked for by a client cannot remove.
+    void unkickableListChanged(const QStringList &names);
     // A listen failed; the message names the port and the reason.
     void listenFailed(const QString &message);
 
@@ -103,6 +109,7 @@ private:
     void replyAsServer(SlotIndex k, const QString &text);
     void handleJoin(const QString &name, SlotIndex i);
     void releaseName(SlotIndex i);
+    void forgetName(SlotIndex i);
     void handlePrivate(const QString &payload, SlotIndex i);
     bool handleLogin(const QString &payload, SlotIndex s);
     void setUserCount(int count);
@@ -121,4 +128,5 @@ private:
     QString m_messageOfTheDay;
     QString m_startTime;
     std::function<QString()> m_passwordSource;
+    int m_slotLimit = Limits::MaxSlotIndex;
 };

@@ -5,7 +5,9 @@
 
 Every run is one row; when a scenario ran more than once, a second table
 gives the median of each figure (the worst for delivery and glued/split
-counts), and the goals are judged on that.
+counts, and the best server CPU beside the median), and the goals are judged
+on the medians. "reader lag" is how long after the kernel's receive stamp the
+generator read: plain-mode glue can come from a late reader too.
 """
 import statistics
 import sys
@@ -109,8 +111,8 @@ def storm_row(f):
 
 
 LOAD_HEAD = ("| scenario | delivered | glued / split (load) | glued / split (joins) [plain before framing answer] "
-             "| p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | joins s | goals |\n"
-             "|---|---|---|---|---|---|---|---|---|---|")
+             "| p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | joins s | reader lag p99 ms | goals |\n"
+             "|---|---|---|---|---|---|---|---|---|---|---|")
 STORM_HEAD = ("| join storm | complete | all complete after (goal) | p50 | glued / split [plain before framing answer] "
               "| framing answer > 300 ms | server CPU | RSS KiB/client | goals |\n"
               "|---|---|---|---|---|---|---|---|---|")
@@ -118,9 +120,11 @@ STORM_HEAD = ("| join storm | complete | all complete after (goal) | p50 | glued
 
 def print_load(r, runs=""):
     pre = f" [{r['pglued']} / {r['psplit']}]" if r["mode"] == "framed" else ""
+    cpu_best = f" (best {r['cpu_best']:.2f})" if "cpu_best" in r else ""
     print(f"| {r['label']}{runs} | {fmt(r['delivery'], 4)} % | {r['glued']} / {r['split']} "
           f"| {r['jglued']} / {r['jsplit']}{pre} | {fmt(r['p50'], 2)} | {fmt(r['p99'], 2)} ({r['goal']}) "
-          f"| {fmt(r['cpu'], 2)} | {fmt(r['rss'], 1)} | {fmt(r['join_ms'] / 1000, 1)} | {load_verdict(r)} |")
+          f"| {fmt(r['cpu'], 2)}{cpu_best} | {fmt(r['rss'], 1)} | {fmt(r['join_ms'] / 1000, 1)} | {fmt(r['lag'], 2)} "
+          f"| {load_verdict(r)} |")
 
 
 def print_storm(r, runs=""):
@@ -135,6 +139,7 @@ def median_load(rows):
     for key in ("p50", "p99", "cpu", "rss", "join_ms", "lag"):
         m[key] = statistics.median(r[key] for r in rows)
     m["delivery"] = min(r["delivery"] for r in rows)
+    m["cpu_best"] = min(r["cpu"] for r in rows)
     for key in ("glued", "split", "jglued", "jsplit", "pglued", "psplit"):
         m[key] = max(r[key] for r in rows)
     m["failed"] = any(r["failed"] for r in rows)

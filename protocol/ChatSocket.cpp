@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 
 #include "Limits.h"
 #include "Message.h"
@@ -264,7 +263,8 @@ void ChatSocket::enqueue(const QByteArray &bytes)
     if (m_framed) {
         // Framed messages need no gap: everything sent to this connection
         // while the event loop is busy leaves in one write when it returns.
-        m_framedOut.append(bytes); // shared with the other receivers, not copied
+        m_framedOut.append(bytes);
+        m_framedOut.append(Framing::Terminator);
         m_queuedBytes += bytes.size() + 1;
         if (!m_flushPosted) {
             m_flushPosted = true;
@@ -282,67 +282,13 @@ void ChatSocket::flushFramed()
     m_flushPosted = false;
     if (m_framedOut.isEmpty())
         return;
-    QList<QByteArray> out;
-    out.swap(m_framedOut);
-    for (const QByteArray &message : qAsConst(out))
-        m_queuedBytes -= message.size() + 1;
+    const QByteArray out = std::move(m_framedOut);
+    m_framedOut = QByteArray();
+    m_queuedBytes -= out.size();
     if (m_socket->state() == QAbstractSocket::ConnectedState)
-        writeFramed(out);
+        writeRaw(out);
     if (m_closing && m_queue.isEmpty() && m_socket->bytesToWrite() == 0)
         finishClose();
-}
-
-void ChatSocket::writeFramed(const QList<QByteArray> &messages)
-{
-    // One gathering write hands every message and its NUL to the kernel;
-    // what it does not take goes to Qt's buffer, in order.
-    static const char terminator = Framing::Terminator;
-    constexpr int MaxPieces = 512; // messages per call, two iovecs each
-    m_lastWrite.start();
-    qsizetype first = 0;
-    qsizetype offset = 0; // bytes of messages[first] (its NUL included) already sent
-    if (m_socket->bytesToWrite() == 0) {
-        const int fd = int(m_socket->socketDescriptor());
-        while (first < messages.size()) {
-            iovec pieces[2 * MaxPieces];
-            int count = 0;
-            for (qsizetype k = first; k < messages.size() && count < 2 * MaxPieces; ++k) {
-                pieces[count].iov_base = const_cast<char *>(messages[k].constData());
-                pieces[count].iov_len = size_t(messages[k].size());
-                ++count;
-                pieces[count].iov_base = const_cast<char *>(&terminator);
-                pieces[count].iov_len = 1;
-                ++count;
-            }
-            msghdr header = {};
-            header.msg_iov = pieces;
-            header.msg_iovlen = size_t(count);
-            ssize_t n;
-            do {
-                n = ::sendmsg(fd, &header, MSG_NOSIGNAL | MSG_DONTWAIT);
-            } while (n < 0 && errno == EINTR);
-            if (n <= 0)
-                break;
-            // Step over the messages the kernel took whole.
-            while (first < messages.size() && n >= messages[first].size() + 1) {
-                n -= messages[first].size() + 1;
-                ++first;
-            }
-            if (n > 0) {
-                offset = n;
-                break;
-            }
-        }
-    }
-    if (first >= messages.size())
-        return;
-    QByteArray rest;
-    for (qsizetype k = first; k < messages.size(); ++k) {
-        rest.append(messages[k]);
-        rest.append(terminator);
-    }
-    m_socket->write(rest.constData() + offset, rest.size() - offset);
-    m_socket->flush();
 }
 
 void ChatSocket::writeRaw(const QByteArray &bytes)

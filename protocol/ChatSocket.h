@@ -91,7 +91,6 @@ private:
     void enqueue(const QByteArray &bytes);
     void flushFramed();
     void writeRaw(const QByteArray &bytes);
-    void writeFramed(const QList<QByteArray> &messages);
     void drainQueue();
     void scheduleDrain(qint64 waitMicroseconds);
     bool withinBound();
@@ -103,7 +102,7 @@ private:
     QTimer *m_framingTimer = nullptr;
     QTimer *m_closeTimer = nullptr;
     QList<QByteArray> m_queue;       // plain messages waiting for their gap
-    QList<QByteArray> m_framedOut;   // framed messages waiting for the loop to return
+    QByteArray m_framedOut;          // framed messages waiting for the loop to return
     qint64 m_queuedBytes = 0;
     QElapsedTimer m_lastWrite;
     Framing::Decoder m_decoder;

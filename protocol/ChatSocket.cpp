@@ -60,6 +60,7 @@ void ChatSocket::resetConnectionState()
     if (m_closeTimer)
         m_closeTimer->stop();
     m_queue.clear();
+    m_framedOut.clear();
     m_queuedBytes = 0;
     m_lastWrite.invalidate();
     m_decoder = Framing::Decoder(Limits::MaxFramedPieceBytes);
@@ -197,8 +198,11 @@ void ChatSocket::readClientBeforeFraming(const QByteArray &arrival)
         deliver(before);
     m_framed = true;
     if (m_sentPlainDuringWait || !m_awaitingFramingAnswer) {
-        // Complete whatever plain text the server holds as a framed piece.
-        writeRaw(QByteArray(1, Framing::Terminator));
+        // Complete whatever plain text the server holds as a framed piece,
+        // after any plain message still waiting for its gap.
+        m_queue.append(QByteArray(1, Framing::Terminator));
+        m_queuedBytes += 1;
+        drainQueue();
     }
     const bool wasWaiting = m_awaitingFramingAnswer;
     if (wasWaiting)
@@ -237,27 +241,8 @@ bool ChatSocket::sendEncoded(const QList<QByteArray> &messages)
 {
     if (m_closing || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    if (!m_framed) {
-        for (const QByteArray &message : messages)
-            sendEncoded(message);
-        return true;
-    }
-    // Framed messages need no gap: one write carries them all.
-    QByteArray batch;
-    qsizetype size = 0;
     for (const QByteArray &message : messages)
-        size += message.size() + 1;
-    batch.reserve(size);
-    for (const QByteArray &message : messages) {
-        batch.append(message);
-        batch.append(Framing::Terminator);
-    }
-    if (m_queue.isEmpty())
-        writeRaw(batch);
-    else {
-        m_queue.append(batch);
-        m_queuedBytes += batch.size();
-    }
+        enqueue(message);
     withinBound();
     return true;
 }
@@ -266,22 +251,44 @@ bool ChatSocket::sendEncoded(const QByteArray &bytes)
 {
     if (m_closing || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
+    enqueue(bytes);
+    withinBound();
+    return true;
+}
+
+void ChatSocket::enqueue(const QByteArray &bytes)
+{
     if (m_awaitingFramingAnswer)
         m_sentPlainDuringWait = true;
     if (m_framed) {
-        if (m_queue.isEmpty())
-            writeRaw(Framing::frame(bytes));
-        else {
-            m_queue.append(Framing::frame(bytes));
-            m_queuedBytes += bytes.size() + 1;
+        // Framed messages need no gap: everything sent to this connection
+        // while the event loop is busy leaves in one write when it returns.
+        m_framedOut.append(bytes);
+        m_framedOut.append(Framing::Terminator);
+        m_queuedBytes += bytes.size() + 1;
+        if (!m_flushPosted) {
+            m_flushPosted = true;
+            QMetaObject::invokeMethod(this, &ChatSocket::flushFramed, Qt::QueuedConnection);
         }
     } else {
         m_queue.append(bytes);
         m_queuedBytes += bytes.size();
         drainQueue();
     }
-    withinBound();
-    return true;
+}
+
+void ChatSocket::flushFramed()
+{
+    m_flushPosted = false;
+    if (m_framedOut.isEmpty())
+        return;
+    const QByteArray out = std::move(m_framedOut);
+    m_framedOut = QByteArray();
+    m_queuedBytes -= out.size();
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        writeRaw(out);
+    if (m_closing && m_queue.isEmpty() && m_socket->bytesToWrite() == 0)
+        finishClose();
 }
 
 void ChatSocket::writeRaw(const QByteArray &bytes)
@@ -379,6 +386,9 @@ void ChatSocket::close()
     m_awaitingFramingAnswer = false;
     if (m_framingTimer)
         m_framingTimer->stop();
+    flushFramed();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        return;
     if (m_queue.isEmpty() && m_socket->bytesToWrite() == 0) {
         finishClose();
         return;

@@ -88,6 +88,8 @@ private:
     void readFramed(const QByteArray &bytes);
     void switchToFramed();
     void finishFramingWait();
+    void enqueue(const QByteArray &bytes);
+    void flushFramed();
     void writeRaw(const QByteArray &bytes);
     void drainQueue();
     void scheduleDrain(qint64 waitMicroseconds);
@@ -99,7 +101,8 @@ private:
     QTimer *m_gapTimer = nullptr;
     QTimer *m_framingTimer = nullptr;
     QTimer *m_closeTimer = nullptr;
-    QList<QByteArray> m_queue;
+    QList<QByteArray> m_queue;       // plain messages waiting for their gap
+    QByteArray m_framedOut;          // framed messages waiting for the loop to return
     qint64 m_queuedBytes = 0;
     QElapsedTimer m_lastWrite;
     Framing::Decoder m_decoder;
@@ -110,4 +113,5 @@ private:
     bool m_closing = false;     // close() asked for; draining
     bool m_ownClose = false;    // the coming disconnect is ours
     bool m_dropped = false;     // a bound was passed
+    bool m_flushPosted = false; // a flush of m_framedOut is on its way
 };

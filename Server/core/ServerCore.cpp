@@ -1,6 +1,9 @@
 #include "ServerCore.h"
 
 #include <QCryptographicHash>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include "ChatListener.h"
 #include "ChatSocket.h"
@@ -42,6 +45,13 @@ ServerCore::ServerCore(quint16 port, QObject *parent)
     m_slotStates.append(SlotState());
     m_listener->setLocalPort(port);
     connect(m_listener, &ChatListener::connectionRequest, this, &ServerCore::onConnectionRequest);
+
+    // A wave of joins leaves many short-lived output buffers behind; once it
+    // is over, the freed memory goes back to the system.
+    m_trimTimer = new QTimer(this);
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(TrimDelayMs);
+    connect(m_trimTimer, &QTimer::timeout, this, [] { malloc_trim(0); });
 }
 
 ServerCore::~ServerCore() = default;
@@ -341,6 +351,7 @@ void ServerCore::handleJoin(const QString &name, SlotIndex i)
     if (!SlotNames[i].isEmpty())
         releaseName(i);
 
+    m_trimTimer->start();
     setUserCount(m_userCount + 1);
     m_userList.append(name);
     emit userListChanged(m_userList);

@@ -11,6 +11,7 @@
 
 class ChatListener;
 class ChatSocket;
+class QTimer;
 
 // The relay: the listener, the growing array of connection slots, the user
 // registry and the operator commands. It holds no widget; the server window
@@ -129,4 +130,6 @@ private:
     QString m_startTime;
     std::function<QString()> m_passwordSource;
     int m_slotLimit = Limits::MaxSlotIndex;
+    QTimer *m_trimTimer;
+    static constexpr int TrimDelayMs = 200;
 };

@@ -95,7 +95,7 @@ def load_row(f):
         "pglued": int(num(f, "pre_glued", 0)), "psplit": int(num(f, "pre_split", 0)),
         "p50": num(f, "p50_ms"), "p99": num(f, "p99_ms"), "goal": p99_goal(f),
         "cpu": num(f, "cpu_us_per_msg"), "rss": num(f, "rss_per_client_kib"), "join_ms": num(f, "join_ms"),
-        "lag": num(f, "gen_lag_p99_ms"), "failed": f.get("status", "0") != "0",
+        "lag": num(f, "gen_lag_p99_ms"), "jlag": num(f, "join_lag_p99_ms"), "failed": f.get("status", "0") != "0",
     }
 
 
@@ -107,15 +107,17 @@ def storm_row(f):
         "pglued": int(num(f, "pre_glued", 0)), "psplit": int(num(f, "pre_split", 0)),
         "late": int(num(f, "caps_late", 0)), "welcome_errors": int(num(f, "welcome_errors", 0)),
         "rss": num(f, "rss_per_client_kib"), "cpu_ms": num(f, "join_cpu_ms"),
+        "rss_at": num(f, "rss_at_join_per_client_kib"), "lag": num(f, "join_lag_p99_ms"),
     }
 
 
 LOAD_HEAD = ("| scenario | delivered | glued / split (load) | glued / split (joins) [plain before framing answer] "
-             "| p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | joins s | reader lag p99 ms | goals |\n"
+             "| p50 ms | p99 ms (goal) | server CPU us/msg | RSS KiB/client | joins s | reader lag p99 ms (joins / load) | goals |\n"
              "|---|---|---|---|---|---|---|---|---|---|---|")
 STORM_HEAD = ("| join storm | complete | all complete after (goal) | p50 | glued / split [plain before framing answer] "
-              "| framing answer > 300 ms | server CPU | RSS KiB/client | goals |\n"
-              "|---|---|---|---|---|---|---|---|---|")
+              "| framing answer > 300 ms | server CPU | RSS KiB/client 1 s later (at completion) | reader lag p99 ms "
+              "| goals |\n"
+              "|---|---|---|---|---|---|---|---|---|---|")
 
 
 def print_load(r, runs=""):
@@ -123,7 +125,8 @@ def print_load(r, runs=""):
     cpu_best = f" (best {r['cpu_best']:.2f})" if "cpu_best" in r else ""
     print(f"| {r['label']}{runs} | {fmt(r['delivery'], 4)} % | {r['glued']} / {r['split']} "
           f"| {r['jglued']} / {r['jsplit']}{pre} | {fmt(r['p50'], 2)} | {fmt(r['p99'], 2)} ({r['goal']}) "
-          f"| {fmt(r['cpu'], 2)}{cpu_best} | {fmt(r['rss'], 1)} | {fmt(r['join_ms'] / 1000, 1)} | {fmt(r['lag'], 2)} "
+          f"| {fmt(r['cpu'], 2)}{cpu_best} | {fmt(r['rss'], 1)} | {fmt(r['join_ms'] / 1000, 1)} "
+          f"| {fmt(r['jlag'], 2)} / {fmt(r['lag'], 2)} "
           f"| {load_verdict(r)} |")
 
 
@@ -131,12 +134,13 @@ def print_storm(r, runs=""):
     goal = f"{r['goal']} ms" if r["goal"] else "-"
     print(f"| {r['label']}{runs} | {r['complete']}/{r['clients']} | {fmt(r['ms'], 0)} ms ({goal}) "
           f"| {fmt(r['p50'], 0)} ms | {r['glued']} / {r['split']} [{r['pglued']} / {r['psplit']}] "
-          f"| {r['late']} | {fmt(r['cpu_ms'] / 1000, 1)} s | {fmt(r['rss'], 1)} | {storm_verdict(r)} |")
+          f"| {r['late']} | {fmt(r['cpu_ms'] / 1000, 1)} s | {fmt(r['rss'], 1)} ({fmt(r['rss_at'], 1)}) "
+          f"| {fmt(r['lag'], 2)} | {storm_verdict(r)} |")
 
 
 def median_load(rows):
     m = dict(rows[0])
-    for key in ("p50", "p99", "cpu", "rss", "join_ms", "lag"):
+    for key in ("p50", "p99", "cpu", "rss", "join_ms", "lag", "jlag"):
         m[key] = statistics.median(r[key] for r in rows)
     m["delivery"] = min(r["delivery"] for r in rows)
     m["cpu_best"] = min(r["cpu"] for r in rows)
@@ -148,7 +152,7 @@ def median_load(rows):
 
 def median_storm(rows):
     m = dict(rows[0])
-    for key in ("ms", "p50", "rss", "cpu_ms"):
+    for key in ("ms", "p50", "rss", "cpu_ms", "rss_at", "lag"):
         m[key] = statistics.median(r[key] for r in rows)
     m["complete"] = min(r["complete"] for r in rows)
     for key in ("glued", "split", "pglued", "psplit", "late", "welcome_errors"):
@@ -212,13 +216,13 @@ def main():
         print("Plain-mode gap (TALVORA_PLAIN_GAP_US) against glued and split messages:")
         print()
         print("| gap us | scenario | glued reads / split (load) | glued reads / split (joins) | delivered | p50 ms "
-              "| p99 ms | server CPU us/msg | joins s |")
-        print("|---|---|---|---|---|---|---|---|---|")
+              "| p99 ms | server CPU us/msg | joins s | reader lag p99 ms (joins / load) |")
+        print("|---|---|---|---|---|---|---|---|---|---|")
         for label in gap_labels:
             for r in loads[label]:
                 print(f"| {r['gap']} | {label} | {r['glued']} / {r['split']} | {r['jglued']} / {r['jsplit']} "
                       f"| {fmt(r['delivery'], 4)} % | {fmt(r['p50'], 2)} | {fmt(r['p99'], 2)} | {fmt(r['cpu'], 2)} "
-                      f"| {fmt(r['join_ms'] / 1000, 1)} |")
+                      f"| {fmt(r['join_ms'] / 1000, 1)} | {fmt(r['jlag'], 2)} / {fmt(r['lag'], 2)} |")
     if failures:
         print()
         print("| scenario | failure | goals |")

@@ -60,6 +60,31 @@ double ms(int64_t ns) { return double(ns) / 1e6; }
 
 } // namespace
 
+void LagHistogram::add(int64_t ns)
+{
+    if (ns < 0)
+        ns = 0;
+    const size_t bucket = size_t(ns / BucketNs);
+    ++counts[bucket < Buckets ? bucket : Buckets];
+    ++total;
+    if (ns > maxNs)
+        maxNs = ns;
+}
+
+int64_t LagHistogram::percentile(double q) const
+{
+    if (total == 0)
+        return -1;
+    const uint64_t rank = uint64_t(q * double(total));
+    uint64_t seen = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        seen += counts[i];
+        if (seen > rank)
+            return i < Buckets ? int64_t(i + 1) * BucketNs : maxNs;
+    }
+    return maxNs;
+}
+
 LoadGen::LoadGen(const Options &options)
     : m_o(options)
     , m_scanner(options.clients, options.serverName, options.motd, options.lineBytes)
@@ -319,6 +344,8 @@ void LoadGen::onReadable(Conn &c)
         } else {
             ++m_userStamped;
         }
+    } else if (stamped) {
+        m_joinLag.add(readAt - at);
     }
     ++m_stats->reads;
     const char *data = m_buffer.data();
@@ -698,10 +725,13 @@ int LoadGen::run()
         }
     }
 
+    const int64_t selfBeforeJoins = selfCpuUs();
     const bool joined = joinAll();
+    m_joinSelfCpuUs = selfCpuUs() - selfBeforeJoins;
     if (m_o.serverPid) {
         m_joinCpuAfter = ProcStats::cpuMicroseconds(m_o.serverPid);
-        m_rssJoined = ProcStats::rssKib(m_o.serverPid);
+        m_rssAtJoin = ProcStats::rssKib(m_o.serverPid);
+        m_rssJoined = m_rssAtJoin;
     }
     if (!joined) {
         report();
@@ -717,11 +747,12 @@ int LoadGen::run()
         std::fprintf(stderr, "loadgen: not every client completed its join within %.0f s\n", m_o.joinTimeout);
         return 1;
     }
+    // Let the join traffic drain (and the server settle) before the RSS
+    // figure and the load window.
+    runUntil(now() + int64_t(m_o.settle * double(Sec)), &LoadGen::never);
+    if (m_o.serverPid)
+        m_rssJoined = ProcStats::rssKib(m_o.serverPid);
     if (!m_o.storm) {
-        // Let the join traffic drain before the load window starts.
-        runUntil(now() + int64_t(m_o.settle * double(Sec)), &LoadGen::never);
-        if (m_o.serverPid)
-            m_rssJoined = ProcStats::rssKib(m_o.serverPid);
         std::fprintf(stderr, "loadgen: %d clients joined in %.1f s; load starts\n", m_o.clients,
                      double(m_joinEnd - m_joinStart) / 1e9);
         runLoad();
@@ -768,6 +799,11 @@ void LoadGen::report()
                     static_cast<unsigned long long>(s.splitMessages), static_cast<unsigned long long>(s.unknown),
                     static_cast<unsigned long long>(s.nulInPlain));
     };
+    const double joinWindow = double(m_joinEnd - m_joinStart) / 1e9;
+    std::printf("join: generator %.1f %% of one core over %.1f s; read lag after the kernel stamp p50 %.2f ms, "
+                "p99 %.2f ms, max %.2f ms\n",
+                joinWindow > 0 ? 100.0 * double(m_joinSelfCpuUs) / 1e6 / joinWindow : 0, joinWindow,
+                ms(m_joinLag.percentile(0.5)), ms(m_joinLag.percentile(0.99)), ms(m_joinLag.maxNs));
     printStats("join arrivals", m_joinStats);
     if (m_o.framed)
         printStats("plain arrivals before the framing answer", m_preFramingStats);
@@ -779,23 +815,29 @@ void LoadGen::report()
     const double joinCpuMs = (m_joinCpuBefore >= 0 && m_joinCpuAfter >= 0)
                                  ? double(m_joinCpuAfter - m_joinCpuBefore) / 1000.0
                                  : -1;
+    const double rssAtJoinPerClient = (m_rssIdle >= 0 && m_rssAtJoin >= 0)
+                                          ? double(m_rssAtJoin - m_rssIdle) / m_o.clients
+                                          : -1;
     if (m_o.serverPid)
-        std::printf("server: RSS idle %lld KiB, joined %lld KiB, after load %lld KiB -> %.2f KiB per client; "
-                    "CPU for the joins %.0f ms\n",
-                    static_cast<long long>(m_rssIdle), static_cast<long long>(m_rssJoined),
-                    static_cast<long long>(m_rssLoaded), rssPerClient, joinCpuMs);
+        std::printf("server: RSS idle %lld KiB, when the joins completed %lld KiB (%.2f KiB per client), "
+                    "%.1f s later %lld KiB, after load %lld KiB -> %.2f KiB per client; CPU for the joins %.0f ms\n",
+                    static_cast<long long>(m_rssIdle), static_cast<long long>(m_rssAtJoin), rssAtJoinPerClient,
+                    m_o.settle, static_cast<long long>(m_rssJoined), static_cast<long long>(m_rssLoaded),
+                    rssPerClient, joinCpuMs);
 
     if (m_o.storm) {
         std::printf("RESULT label=%s kind=storm mode=%s clients=%d complete=%d storm_ms=%.1f storm_p50_ms=%.1f "
                     "welcome_errors=%llu caps_late=%d join_glued=%llu join_split=%llu join_unknown=%llu "
-                    "rss_per_client_kib=%.2f join_cpu_ms=%.0f pre_glued=%llu pre_split=%llu\n",
+                    "rss_per_client_kib=%.2f join_cpu_ms=%.0f pre_glued=%llu pre_split=%llu join_lag_p99_ms=%.2f "
+                    "rss_at_join_per_client_kib=%.2f\n",
                     m_o.label.empty() ? "-" : m_o.label.c_str(), mode, m_o.clients, m_completed, ms(allDone),
                     ms(p50Done), static_cast<unsigned long long>(m_welcomeErrors), m_capsLate,
                     static_cast<unsigned long long>(m_joinStats.gluedReads),
                     static_cast<unsigned long long>(m_joinStats.splitMessages),
                     static_cast<unsigned long long>(m_joinStats.unknown), rssPerClient, joinCpuMs,
                     static_cast<unsigned long long>(m_preFramingStats.gluedReads),
-                    static_cast<unsigned long long>(m_preFramingStats.splitMessages));
+                    static_cast<unsigned long long>(m_preFramingStats.splitMessages),
+                    ms(m_joinLag.percentile(0.99)), rssAtJoinPerClient);
         return;
     }
     if (!m_loading && m_totalLines == 0)
@@ -836,7 +878,7 @@ void LoadGen::report()
                 "delivered=%llu delivery_pct=%.4f glued=%llu glued_msgs=%llu split=%llu unknown=%llu corrupt=%llu "
                 "dup=%llu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f cpu_us_per_msg=%.2f sched_us_per_msg=%.2f "
                 "rss_per_client_kib=%.2f join_glued=%llu join_split=%llu gen_lag_p99_ms=%.3f join_ms=%.1f "
-                "pre_glued=%llu pre_split=%llu\n",
+                "pre_glued=%llu pre_split=%llu join_lag_p99_ms=%.2f\n",
                 m_o.label.empty() ? "-" : m_o.label.c_str(), mode, m_o.clients, m_o.rate, m_o.duration,
                 static_cast<unsigned long long>(m_sentLines), static_cast<unsigned long long>(expected),
                 static_cast<unsigned long long>(m_delivered), ratio,
@@ -848,5 +890,5 @@ void LoadGen::report()
                 schedPerMsg, rssPerClient, static_cast<unsigned long long>(m_joinStats.gluedReads),
                 static_cast<unsigned long long>(m_joinStats.splitMessages), ms(lag99), ms(allDone),
                 static_cast<unsigned long long>(m_preFramingStats.gluedReads),
-                static_cast<unsigned long long>(m_preFramingStats.splitMessages));
+                static_cast<unsigned long long>(m_preFramingStats.splitMessages), ms(m_joinLag.percentile(0.99)));
 }

@@ -20,6 +20,21 @@ struct PhaseStats
     uint64_t nulInPlain = 0;    // NUL bytes reaching a plain connection
 };
 
+// Read lags of the join phase (there can be millions): 10 us buckets up to
+// 100 ms, and one for everything later.
+struct LagHistogram
+{
+    static constexpr int64_t BucketNs = 10000;
+    static constexpr size_t Buckets = 10000;
+    std::vector<uint64_t> counts = std::vector<uint64_t>(Buckets + 1, 0);
+    uint64_t total = 0;
+    int64_t maxNs = 0;
+
+    void add(int64_t ns);
+    // Upper edge of the bucket holding quantile q; -1 when empty.
+    int64_t percentile(double q) const;
+};
+
 // One bench connection.
 struct Conn
 {
@@ -137,11 +152,13 @@ private:
     uint64_t m_corrupt = 0;
     std::vector<int64_t> m_latency;
     std::vector<int64_t> m_readLag;
+    LagHistogram m_joinLag;
+    int64_t m_joinSelfCpuUs = 0;
     uint64_t m_kernelStamped = 0;
     uint64_t m_userStamped = 0;
 
     // Server and generator figures.
-    int64_t m_rssIdle = -1, m_rssJoined = -1, m_rssLoaded = -1;
+    int64_t m_rssIdle = -1, m_rssAtJoin = -1, m_rssJoined = -1, m_rssLoaded = -1;
     int64_t m_cpuBefore = -1, m_cpuAfter = -1;
     int64_t m_schedBefore = -1, m_schedAfter = -1;
     int64_t m_joinCpuBefore = -1, m_joinCpuAfter = -1;

@@ -47,7 +47,7 @@ const char *usageText()
            "  --line-bytes N      length of one chat message on the wire (default 80, 48..4096)\n"
            "  --join-timeout S    seconds allowed for the joins (default 60)\n"
            "  --drain-timeout S   seconds allowed after the last line for deliveries (default 10)\n"
-           "  --settle S          quiet seconds between joins and load (default 1)\n"
+           "  --settle S          quiet seconds after the joins, before the RSS figure and the load (default 1)\n"
            "  --no-kernel-ts      take receive times when read, not from the kernel\n"
            "  --hold S            keep the connections open S seconds after the report (to inspect the server)\n"
            "  --label TEXT        echoed in the RESULT line\n";

@@ -18,7 +18,7 @@ struct Options
     int lineBytes = 80;           // length of one chat message on the wire
     double joinTimeout = 60.0;    // seconds allowed for all joins
     double drainTimeout = 10.0;   // seconds allowed after the last line for deliveries
-    double settle = 1.0;          // quiet seconds between joins and load
+    double settle = 1.0;          // quiet seconds after the joins, before the RSS figure and the load
     bool kernelTimestamps = true; // SO_TIMESTAMPNS receive times
     double hold = 0;              // seconds to keep the connections open after the report
     std::string label;            // free text echoed in the RESULT line

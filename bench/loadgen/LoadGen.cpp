@@ -728,6 +728,10 @@ int LoadGen::run()
         std::fprintf(stderr, "loadgen: load ends\n");
     }
     report();
+    if (m_o.hold > 0) {
+        std::fprintf(stderr, "loadgen: holding the connections for %.0f s\n", m_o.hold);
+        runUntil(now() + int64_t(m_o.hold * double(Sec)), &LoadGen::never);
+    }
     return 0;
 }
 

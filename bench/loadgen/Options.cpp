@@ -49,6 +49,7 @@ const char *usageText()
            "  --drain-timeout S   seconds allowed after the last line for deliveries (default 10)\n"
            "  --settle S          quiet seconds between joins and load (default 1)\n"
            "  --no-kernel-ts      take receive times when read, not from the kernel\n"
+           "  --hold S            keep the connections open S seconds after the report (to inspect the server)\n"
            "  --label TEXT        echoed in the RESULT line\n";
 }
 
@@ -117,6 +118,9 @@ bool parseOptions(int argc, char **argv, Options &o, std::string &error)
                 return value ? bad() : false;
         } else if (!std::strcmp(arg, "--settle")) {
             if (!need() || !toDouble(value, 0, 600, o.settle))
+                return value ? bad() : false;
+        } else if (!std::strcmp(arg, "--hold")) {
+            if (!need() || !toDouble(value, 0, 3600, o.hold))
                 return value ? bad() : false;
         } else if (!std::strcmp(arg, "--no-kernel-ts")) {
             o.kernelTimestamps = false;

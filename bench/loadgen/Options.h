@@ -20,6 +20,7 @@ struct Options
     double drainTimeout = 10.0;   // seconds allowed after the last line for deliveries
     double settle = 1.0;          // quiet seconds between joins and load
     bool kernelTimestamps = true; // SO_TIMESTAMPNS receive times
+    double hold = 0;              // seconds to keep the connections open after the report
     std::string label;            // free text echoed in the RESULT line
 };
 

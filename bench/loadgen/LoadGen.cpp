@@ -615,16 +615,16 @@ bool LoadGen::joinAll()
 
 void LoadGen::armSendTimer()
 {
-    itimerspec spec{};
+    itimerspec when{};
     if (m_sentLines + m_unsentLines < m_totalLines) {
         const int64_t due = m_loadStart
                             + int64_t(double(m_sentLines + m_unsentLines) * double(Sec) / m_o.rate);
-        spec.it_value.tv_sec = due / Sec;
-        spec.it_value.tv_nsec = due % Sec;
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1;
+        when.it_value.tv_sec = due / Sec;
+        when.it_value.tv_nsec = due % Sec;
+        if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0)
+            when.it_value.tv_nsec = 1;
     }
-    timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(m_timer, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void LoadGen::onSendTimer()

@@ -20,6 +20,27 @@ struct AcceptedPair {
     }
 };
 
+// A ChatSocket client talking to a bare TCP peer that answers by hand.
+struct ClientAndBarePeer {
+    QTcpServer server;
+    ChatSocket client;
+    QTcpSocket *peer = nullptr;
+    QSignalSpy connected{&client, &ChatSocket::connected};
+    QSignalSpy got{&client, &ChatSocket::dataArrival};
+
+    // Connects and waits until the client gave up waiting for an answer.
+    bool connectAndWait()
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        client.connectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+        if (!QTest::qWaitFor([this] { return server.hasPendingConnections(); }, 3000))
+            return false;
+        peer = server.nextPendingConnection();
+        return QTest::qWaitFor([this] { return connected.count() == 1; }, 2000);
+    }
+};
+
 class TestChatSocket : public QObject
 {
     Q_OBJECT
@@ -82,38 +103,27 @@ private slots:
     // goes on in plain mode after its short wait.
     void clientFallsBackToPlain()
     {
-        QTcpServer mute;
-        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
-        ChatSocket client;
-        QSignalSpy connected(&client, &ChatSocket::connected);
-        QSignalSpy got(&client, &ChatSocket::dataArrival);
-        client.connectToHost(QStringLiteral("127.0.0.1"), mute.serverPort());
-        QTRY_VERIFY(mute.hasPendingConnections());
-        QTcpSocket *peer = mute.nextPendingConnection();
-        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 2000);
-        QVERIFY(!client.isFramed());
-        QVERIFY(client.send(QStringLiteral("Join x")));
+        ClientAndBarePeer mute;
+        QVERIFY(mute.connectAndWait());
+        QVERIFY(!mute.client.isFramed());
+        QVERIFY(mute.client.send(QStringLiteral("Join x")));
         QByteArray seen;
-        QTRY_VERIFY((seen += peer->readAll()).endsWith("Join x"));
+        QTRY_VERIFY((seen += mute.peer->readAll()).endsWith("Join x"));
         QCOMPARE(seen, QByteArray("Caps framing\0Join x", 19));
-        peer->write("Welcome Old");
-        QTRY_COMPARE(got.count(), 1);
-        QCOMPARE(got[0][0].toString(), QStringLiteral("Welcome Old"));
+        mute.peer->write("Welcome Old");
+        QTRY_COMPARE(mute.got.count(), 1);
+        QCOMPARE(mute.got[0][0].toString(), QStringLiteral("Welcome Old"));
     }
 
     // The answer arrives late, after a plain message went out: the client
     // completes it with a lone NUL and switches.
     void lateAnswerCompletesPlainMessage()
     {
-        QTcpServer slow;
-        QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
-        ChatSocket client;
-        QSignalSpy connected(&client, &ChatSocket::connected);
-        QSignalSpy got(&client, &ChatSocket::dataArrival);
-        client.connectToHost(QStringLiteral("127.0.0.1"), slow.serverPort());
-        QTRY_VERIFY(slow.hasPendingConnections());
-        QTcpSocket *peer = slow.nextPendingConnection();
-        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 2000);
+        ClientAndBarePeer slow;
+        QVERIFY(slow.connectAndWait());
+        ChatSocket &client = slow.client;
+        QTcpSocket *peer = slow.peer;
+        QSignalSpy &got = slow.got;
         QVERIFY(client.send(QStringLiteral("Join late")));
         QByteArray seen;
         QTRY_VERIFY((seen += peer->readAll()).endsWith("Join late"));

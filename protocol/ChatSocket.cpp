@@ -332,6 +332,10 @@ void ChatSocket::drainQueue()
             return;
         }
     }
+    // An emptied queue keeps the room of its deepest moment (a welcome of
+    // a thousand names); give it back.
+    if (m_queue.capacity() > 16)
+        m_queue = QList<QByteArray>();
     if (m_closing && m_socket->bytesToWrite() == 0)
         finishClose();
 }

@@ -33,10 +33,7 @@ ChatSocket::ChatSocket(QObject *parent)
     connect(m_socket, &QTcpSocket::connected, this, &ChatSocket::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &ChatSocket::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ChatSocket::onDisconnected);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_closing && m_queue.isEmpty() && m_socket->bytesToWrite() == 0)
-            finishClose();
-    });
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &ChatSocket::finishCloseIfDrained);
 }
 
 ChatSocket::~ChatSocket() = default;
@@ -287,8 +284,7 @@ void ChatSocket::flushFramed()
     m_queuedBytes -= out.size();
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         writeRaw(out);
-    if (m_closing && m_queue.isEmpty() && m_socket->bytesToWrite() == 0)
-        finishClose();
+    finishCloseIfDrained();
 }
 
 void ChatSocket::writeRaw(const QByteArray &bytes)
@@ -336,7 +332,13 @@ void ChatSocket::drainQueue()
     // a thousand names); give it back.
     if (m_queue.capacity() > 16)
         m_queue = QList<QByteArray>();
-    if (m_closing && m_socket->bytesToWrite() == 0)
+    finishCloseIfDrained();
+}
+
+// A close that waited for the unsent messages ends once they are out.
+void ChatSocket::finishCloseIfDrained()
+{
+    if (m_closing && m_queue.isEmpty() && m_framedOut.isEmpty() && m_socket->bytesToWrite() == 0)
         finishClose();
 }
 

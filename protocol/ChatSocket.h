@@ -96,6 +96,7 @@ private:
     bool withinBound();
     void dropForBound();
     void finishClose();
+    void finishCloseIfDrained();
 
     QTcpSocket *m_socket;
     QTimer *m_gapTimer = nullptr;

@@ -18,6 +18,14 @@ struct AcceptedPair {
                          [this](qintptr id) { server.accept(id); });
         return listener.listen();
     }
+
+    // Connects a bare peer and waits until the server side took it.
+    bool connectPeer(QTcpSocket &peer)
+    {
+        peer.connectToHost(QStringLiteral("127.0.0.1"), listener.localPort());
+        return peer.waitForConnected(3000)
+               && QTest::qWaitFor([this] { return server.state() == ChatSocket::Connected; }, 3000);
+    }
 };
 
 // A ChatSocket client talking to a bare TCP peer that answers by hand.
@@ -50,9 +58,7 @@ private slots:
         AcceptedPair pair;
         QVERIFY(pair.listen());
         QTcpSocket reader;
-        reader.connectToHost(QStringLiteral("127.0.0.1"), pair.listener.localPort());
-        QVERIFY(reader.waitForConnected(3000));
-        QTRY_COMPARE(pair.server.state(), int(ChatSocket::Connected));
+        QVERIFY(pair.connectPeer(reader));
 
         QByteArray expected;
         QElapsedTimer clock;
@@ -140,9 +146,7 @@ private slots:
         QVERIFY(pair.listen());
         QTcpSocket sleepy;
         sleepy.setReadBufferSize(1);
-        sleepy.connectToHost(QStringLiteral("127.0.0.1"), pair.listener.localPort());
-        QVERIFY(sleepy.waitForConnected(3000));
-        QTRY_COMPARE(pair.server.state(), int(ChatSocket::Connected));
+        QVERIFY(pair.connectPeer(sleepy));
         QSignalSpy closed(&pair.server, &ChatSocket::peerClosed);
         const QString big = QStringLiteral("Message a:") + QString(64 * 1024, QLatin1Char('x'));
         int sent = 0;
@@ -161,9 +165,7 @@ private slots:
         AcceptedPair pair;
         QVERIFY(pair.listen());
         QTcpSocket reader;
-        reader.connectToHost(QStringLiteral("127.0.0.1"), pair.listener.localPort());
-        QVERIFY(reader.waitForConnected(3000));
-        QTRY_COMPARE(pair.server.state(), int(ChatSocket::Connected));
+        QVERIFY(pair.connectPeer(reader));
         QSignalSpy closed(&pair.server, &ChatSocket::peerClosed);
         pair.server.send(QStringLiteral("UKicked alice"));
         pair.server.send(QStringLiteral("Second one"));
@@ -183,9 +185,7 @@ private slots:
         AcceptedPair pair;
         QVERIFY(pair.listen());
         auto *peer = new QTcpSocket(this);
-        peer->connectToHost(QStringLiteral("127.0.0.1"), pair.listener.localPort());
-        QVERIFY(peer->waitForConnected(3000));
-        QTRY_COMPARE(pair.server.state(), int(ChatSocket::Connected));
+        QVERIFY(pair.connectPeer(*peer));
         QCOMPARE(pair.server.remoteAddress(), QStringLiteral("127.0.0.1"));
         QSignalSpy closed(&pair.server, &ChatSocket::peerClosed);
         peer->abort();
